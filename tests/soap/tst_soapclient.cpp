@@ -15,13 +15,21 @@
 #include "ksv_config.h"
 
 #include <QRegularExpression>
+#include <QSemaphore>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QtEndian>
 #include <QTest>
 #include <QThread>
 #include <QXmlStreamReader>
 
+#include <sys/socket.h>
 #include <zlib.h>
+
+#include <atomic>
+#include <optional>
 
 using namespace soap;
 using testsupport::CannedReply;
@@ -115,6 +123,92 @@ QByteArray bigBody(qsizetype size)
     return body;
 }
 
+// A certificate for 127.0.0.1 (P-256, self-signed, valid from 2000 to 9999) that only these tests trust.
+const QByteArray TestCertificate = "-----BEGIN CERTIFICATE-----\n"
+    "MIIBXTCCAQKgAwIBAgIBATAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAkxMjcuMC4w\nLjEwIBcNMDAwMTAxMDAwMDAwWhgPOTk5OTEyMzEyMzU5NTlaMBQxEjAQBgNVBAMM\n"
+    "CTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABB8TwUfhiyVMsSzc\nk8xkx2syUmlYMSaCUMibvePwxEELzEpWWgh9emishIRts0Yq5bleUs2kCk3fHz3r\n"
+    "De9/dtmjQzBBMA8GA1UdEQQIMAaHBH8AAAEwDwYDVR0TAQH/BAUwAwEB/zAdBgNV\nHQ4EFgQU1BFrjYZJqIgVOLJIgTNj8QD7OmMwCgYIKoZIzj0EAwIDSQAwRgIhAK8Q\n"
+    "EZgWcn7qT9lo3ylez8/WZIC+K303RlGhJSCdh3k6AiEAsAQCV/iRPaZLJ+vSihP8\nc1eo4NphiHCjTOtpDB0Ay8w=\n-----END CERTIFICATE-----\n";
+const QByteArray TestKey = "-----BEGIN PRIVATE KEY-----\n"
+    "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgiz96Q9JNioxu8nWP\n6MY4lA7pHjVRX2RTFp1XOBFBssShRANCAAQfE8FH4YslTLEs3JPMZMdrMlJpWDEm\n"
+    "glDIm73j8MRBC8xKVloIfXporISEbbNGKuW5XlLNpApN3x896w3vf3bZ\n-----END PRIVATE KEY-----\n";
+
+// What the canned server cannot send: an answer's exact bytes, over TLS if asked, then bytes
+// outside TLS, and then a close or (keepOpen) nothing until the client goes.
+struct RawReply
+{
+    QByteArray bytes;
+    bool tls = false;
+    QByteArray afterTls;
+    bool keepOpen = false;
+};
+
+// Plays a RawReply to every connection on 127.0.0.1 once a request's head has come, one
+// connection after the other, on a thread of its own.
+class RawServer
+{
+public:
+    explicit RawServer(const RawReply &reply)
+        : m_tls(reply.tls)
+    {
+        QSemaphore listening;
+        m_thread.reset(QThread::create([this, reply, &listening] { serve(reply, listening); }));
+        m_thread->start();
+        listening.acquire();
+    }
+    ~RawServer()
+    {
+        m_stop = true;
+        m_thread->wait();
+    }
+    QUrl url() const { return QUrl(QStringLiteral("%1://127.0.0.1:%2/x").arg(m_tls ? "https" : "http").arg(m_port)); }
+
+private:
+    struct Listener : QTcpServer
+    {
+        void incomingConnection(qintptr descriptor) override { next = descriptor; }
+        qintptr next = -1;
+    };
+
+    void serve(const RawReply &reply, QSemaphore &listening)
+    {
+        Listener listener;
+        listener.listen(QHostAddress::LocalHost, 0);
+        m_port = listener.serverPort();
+        listening.release();
+        while (!m_stop) {
+            if (!listener.waitForNewConnection(50))
+                continue;
+            QSslSocket socket; // plain until encrypted
+            socket.setSocketDescriptor(listener.next);
+            if (reply.tls) {
+                socket.setLocalCertificate(QSslCertificate(TestCertificate));
+                socket.setPrivateKey(QSslKey(TestKey, QSsl::Ec));
+                socket.startServerEncryption();
+                if (!socket.waitForEncrypted(5000))
+                    continue;
+            }
+            QByteArray head = socket.readAll();
+            while (!head.contains("\r\n\r\n") && socket.waitForReadyRead(5000))
+                head += socket.readAll();
+            socket.write(reply.bytes);
+            while ((socket.bytesToWrite() > 0 || socket.encryptedBytesToWrite() > 0) && socket.waitForBytesWritten(5000)) {
+            }
+            if (!reply.afterTls.isEmpty())
+                ::send(int(listener.next), reply.afterTls.constData(), std::size_t(reply.afterTls.size()), MSG_NOSIGNAL);
+            if (!reply.keepOpen)
+                socket.disconnectFromHost();
+            if (socket.state() != QAbstractSocket::UnconnectedState)
+                socket.waitForDisconnected(5000);
+        }
+    }
+
+    const bool m_tls;
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_stop{false};
+    quint16 m_port = 0;
+};
+
 CannedReply inPieces(const QList<QByteArray> &pieces, int delayMs, bool chunked = false)
 {
     CannedReply reply = CannedReply::ok({});
@@ -126,10 +220,13 @@ CannedReply inPieces(const QList<QByteArray> &pieces, int delayMs, bool chunked 
 
 } // namespace
 
+Q_DECLARE_METATYPE(RawReply)
+
 class TestSoapClient : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void exchanges_data();
     void exchanges();
     void wsdlDrivesTheCall_data();
@@ -144,6 +241,13 @@ private slots:
     void deadlineCoversTheWholeCall();
     void oversizedWsdlIsRefusedWhileReading();
 };
+
+void TestSoapClient::initTestCase()
+{
+    QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+    trusting.addCaCertificate(QSslCertificate(TestCertificate));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+}
 
 void TestSoapClient::wsdlDrivesTheCall_data()
 {
@@ -560,14 +664,19 @@ void TestSoapClient::mappingTypesInOrderWithNodesThatOutliveIt()
 
 void TestSoapClient::exchanges_data()
 {
-    // The request goes to `url` (a path on the test server, or a whole URL); the answer's body on
-    // success, or the error's number and a part of its description ("@" stands for the URL).
+    // The request goes to `url` (a path on the test server, or a whole URL), or to a raw server
+    // when `raw` has bytes; the answer's body on success, or the error's number and a part of its
+    // description ("@" stands for the URL).
     QTest::addColumn<QString>("url");
     QTest::addColumn<Routes>("routes");
+    QTest::addColumn<RawReply>("raw");
     QTest::addColumn<int>("number"); // 0: success
     QTest::addColumn<QByteArray>("expected");
     const auto row = [](const char *name, const QString &url, const Routes &routes, int number, const QByteArray &expected) {
-        QTest::newRow(name) << url << routes << number << expected;
+        QTest::newRow(name) << url << routes << RawReply() << number << expected;
+    };
+    const auto rawRow = [](const char *name, const RawReply &raw, int number, const QByteArray &expected) {
+        QTest::newRow(name) << QString() << Routes() << raw << number << expected;
     };
     const auto at = [](const CannedReply &reply) { return Routes{{"/x", reply}}; };
 
@@ -592,6 +701,17 @@ void TestSoapClient::exchanges_data()
     row("redirect loop", "/r", {{"/r", CannedReply::redirect(302, "/r")}}, ErrorNumber::UnsafeRedirect, "@");
     row("redirect off HTTP", "/r", {{"/r", CannedReply::redirect(302, "file:///etc/passwd")}}, ErrorNumber::UnsafeRedirect,
         "file:///etc/passwd");
+    // A body that ends with the connection: all of it, however much the client has not read yet.
+    const QByteArray untilClosed = "HTTP/1.1 200 OK\r\n\r\n" + bigBody(64 * 1024);
+    rawRow("closed after the whole answer", {untilClosed}, 0, bigBody(64 * 1024));
+    rawRow("TLS, closed after the whole answer", {untilClosed, true}, 0, bigBody(64 * 1024));
+    // A record that does not decrypt is a failure, not the end of the body, whatever comes after.
+    rawRow("TLS broken after the answer", {"HTTP/1.1 200 OK\r\n\r\n<a/>", true, "garbage, not a TLS record", true},
+           ErrorNumber::TlsFailure, "@");
+    // What follows the last chunk is no answer: the connection goes, the next request takes a new one.
+    rawRow("bytes after the last chunk",
+           {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\n<a/>\r\n0\r\n\r\nHTTP/1.1 200 OK\r\n", false, {}, true},
+           0, "<a/>");
     CannedReply cut = CannedReply::ok("<Envelope><Body>");
     cut.closeMidAnswer = true;
     row("closed mid-answer", "/x", at(cut), ErrorNumber::ConnectionClosed, "@");
@@ -629,31 +749,39 @@ void TestSoapClient::exchanges()
 {
     QFETCH(QString, url);
     QFETCH(Routes, routes);
+    QFETCH(RawReply, raw);
     QFETCH(int, number);
     QFETCH(QByteArray, expected);
     TestHttpServer server;
     for (const auto &route : routes)
         server.setReply(route.first, route.second);
-    const QUrl target = url.startsWith(QLatin1Char('/')) ? server.url(url.toLatin1()) : QUrl(url);
+    std::optional<RawServer> rawServer;
+    if (!raw.bytes.isEmpty())
+        rawServer.emplace(raw);
+    const QUrl target = rawServer ? rawServer->url() : url.startsWith(QLatin1Char('/')) ? server.url(url.toLatin1()) : QUrl(url);
     HttpTransport transport(limitsOf(5000, 4 * 1024 * 1024));
     RecordingSink sink;
     QElapsedTimer clock;
     clock.start();
     try {
-        const HttpResponseHead head = transport.exchange(get(target), sink);
-        QCOMPARE(number, 0);
-        QCOMPARE(head.status, routes.last().second.status);
-        QCOMPARE(head.url, server.url(routes.last().first));
-        QCOMPARE(sink.begins, 1);
-        QVERIFY(sink.body == expected);
-        QVERIFY(server.requests().at(0).header("Accept-Encoding").contains("gzip"));
+        // Twice: what is kept of the first exchange must serve the second.
+        for (int round = 0; round < 2; ++round) {
+            sink = RecordingSink();
+            const HttpResponseHead head = transport.exchange(get(target), sink);
+            QCOMPARE(number, 0);
+            QCOMPARE(head.status, rawServer ? 200 : routes.last().second.status);
+            QCOMPARE(head.url, rawServer ? target : server.url(routes.last().first));
+            QCOMPARE(sink.begins, 1);
+            QVERIFY(sink.body == expected);
+        }
+        QVERIFY(rawServer || server.requests().at(0).header("Accept-Encoding").contains("gzip"));
     } catch (const RaisedError &error) {
         QCOMPARE(error.number(), number);
         const QString part = QString::fromUtf8(expected).replace(QLatin1Char('@'), target.toString());
         QVERIFY2(error.description().contains(part), qPrintable(error.description()));
     }
     QVERIFY(sink.body.size() <= transport.limits().maxAnswerSize);
-    QVERIFY(server.requests().size() <= 20); // a redirect loop ends
+    QVERIFY(server.requests().size() <= 40); // a redirect loop ends
     QVERIFY(clock.elapsed() < 5000);
 }
 
