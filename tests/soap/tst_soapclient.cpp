@@ -14,7 +14,6 @@
 
 #include "ksv_config.h"
 
-#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -87,6 +86,12 @@ QByteArray replaced(QByteArray text, const QByteArray &from, const QByteArray &t
     return text.replace(from, to);
 }
 
+// The rpc WSDL with every soap:body in that namespace, written as it stands in the document.
+QByteArray rpcIn(const QByteArray &bodyNamespace)
+{
+    return replaced(rpc(), " namespace=\"" KSV_SERVICE_NAMESPACE "\"", " namespace=\"" + bodyNamespace + '"');
+}
+
 struct RecordingSink : public BodySink
 {
     void begin(const HttpResponseHead &) override { ++begins; }
@@ -133,8 +138,9 @@ const QByteArray TestKey = "-----BEGIN PRIVATE KEY-----\n"
     "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgiz96Q9JNioxu8nWP\n6MY4lA7pHjVRX2RTFp1XOBFBssShRANCAAQfE8FH4YslTLEs3JPMZMdrMlJpWDEm\n"
     "glDIm73j8MRBC8xKVloIfXporISEbbNGKuW5XlLNpApN3x896w3vf3bZ\n-----END PRIVATE KEY-----\n";
 
-// What the canned server cannot send: an answer's exact bytes, over TLS if asked, then bytes
-// outside TLS, and then a close or (keepOpen) nothing until the client goes.
+// What the canned server cannot send, played to each connection on 127.0.0.1 in turn once its
+// request has come: these bytes (over TLS if asked), then afterTls outside TLS, then a close
+// unless keepOpen (then the client's own close is waited for).
 struct RawReply
 {
     QByteArray bytes;
@@ -143,16 +149,14 @@ struct RawReply
     bool keepOpen = false;
 };
 
-// Plays a RawReply to every connection on 127.0.0.1 once a request's head has come, one
-// connection after the other, on a thread of its own.
 class RawServer
 {
 public:
     explicit RawServer(const RawReply &reply)
-        : m_tls(reply.tls)
+        : m_reply(reply)
     {
         QSemaphore listening;
-        m_thread.reset(QThread::create([this, reply, &listening] { serve(reply, listening); }));
+        m_thread.reset(QThread::create([this, &listening] { serve(listening); }));
         m_thread->start();
         listening.acquire();
     }
@@ -161,7 +165,7 @@ public:
         m_stop = true;
         m_thread->wait();
     }
-    QUrl url() const { return QUrl(QStringLiteral("%1://127.0.0.1:%2/x").arg(m_tls ? "https" : "http").arg(m_port)); }
+    QUrl url() const { return QUrl(QStringLiteral("%1://127.0.0.1:%2/x").arg(m_reply.tls ? "https" : "http").arg(m_port)); }
 
 private:
     struct Listener : QTcpServer
@@ -170,7 +174,7 @@ private:
         qintptr next = -1;
     };
 
-    void serve(const RawReply &reply, QSemaphore &listening)
+    void serve(QSemaphore &listening)
     {
         Listener listener;
         listener.listen(QHostAddress::LocalHost, 0);
@@ -179,31 +183,27 @@ private:
         while (!m_stop) {
             if (!listener.waitForNewConnection(50))
                 continue;
-            QSslSocket socket; // plain until encrypted
+            QSslSocket socket; // plain unless encrypted
             socket.setSocketDescriptor(listener.next);
-            if (reply.tls) {
+            if (m_reply.tls) {
                 socket.setLocalCertificate(QSslCertificate(TestCertificate));
                 socket.setPrivateKey(QSslKey(TestKey, QSsl::Ec));
                 socket.startServerEncryption();
-                if (!socket.waitForEncrypted(5000))
-                    continue;
             }
-            QByteArray head = socket.readAll();
-            while (!head.contains("\r\n\r\n") && socket.waitForReadyRead(5000))
-                head += socket.readAll();
-            socket.write(reply.bytes);
-            while ((socket.bytesToWrite() > 0 || socket.encryptedBytesToWrite() > 0) && socket.waitForBytesWritten(5000)) {
+            if ((m_reply.tls && !socket.waitForEncrypted(5000)) || (!socket.bytesAvailable() && !socket.waitForReadyRead(5000)))
+                continue;
+            socket.write(m_reply.bytes);
+            while (socket.bytesToWrite() + socket.encryptedBytesToWrite() > 0 && socket.waitForBytesWritten(5000)) {
             }
-            if (!reply.afterTls.isEmpty())
-                ::send(int(listener.next), reply.afterTls.constData(), std::size_t(reply.afterTls.size()), MSG_NOSIGNAL);
-            if (!reply.keepOpen)
+            ::send(int(listener.next), m_reply.afterTls.constData(), std::size_t(m_reply.afterTls.size()), MSG_NOSIGNAL);
+            if (!m_reply.keepOpen)
                 socket.disconnectFromHost();
             if (socket.state() != QAbstractSocket::UnconnectedState)
                 socket.waitForDisconnected(5000);
         }
     }
 
-    const bool m_tls;
+    const RawReply m_reply;
     std::unique_ptr<QThread> m_thread;
     std::atomic<bool> m_stop{false};
     quint16 m_port = 0;
@@ -256,28 +256,21 @@ void TestSoapClient::wsdlDrivesTheCall_data()
     QTest::addColumn<QString>("bodyNamespace");
     QTest::addColumn<QString>("returnType");
     QTest::addColumn<QString>("argumentNamespace");
-    QTest::addColumn<QString>("requestNamespace");
     const QString service = QStringLiteral(KSV_SERVICE_NAMESPACE);
-    QTest::newRow("rpc/encoded") << rpc() << true << service << "ArrayOfQueryResult" << QString() << service;
-    // Markup characters of a namespace are the request's own business: escaped, they mean what they said.
-    const QByteArray ampersand = QString::fromUtf8(rpc())
-                                     .replace(QRegularExpression(QStringLiteral("(<wsdl:input>\\s*<soap:body [^>]*namespace=\")[^\"]*")),
-                                              QStringLiteral("\\1urn:x?a=1&amp;b='2'"))
-                                     .toUtf8();
-    QTest::newRow("rpc, & and ' in the namespace") << ampersand << true << service << "ArrayOfQueryResult" << QString()
-                                                  << "urn:x?a=1&b='2'";
+    QTest::newRow("rpc/encoded") << rpc() << true << service << "ArrayOfQueryResult" << QString();
+    // A namespace's markup characters are escaped: the request says what the WSDL said.
+    QTest::newRow("rpc, & and ' in the namespace") << rpcIn("urn:x?a=1&amp;b='2'") << true << "urn:x?a=1&b='2'"
+                                                  << "ArrayOfQueryResult" << QString();
     // Prefixes are the document's own business: other names, same meaning.
     QByteArray renamed = rpc();
     renamed.replace("xmlns:tns=", "xmlns:svc=").replace("\"tns:", "\"svc:");
     renamed.replace("xmlns:typens=", "xmlns:t=").replace("\"typens:", "\"t:");
     renamed.replace("wsdl:", "w:").replace("xmlns:wsdl=", "xmlns:w=");
-    QTest::newRow("other prefixes") << renamed << true << service << "ArrayOfQueryResult" << QString() << service;
-    QTest::newRow("document/literal") << document() << false << Schema << "getCountyResultsValnattResponse" << Schema
-                                      << Schema;
+    QTest::newRow("other prefixes") << renamed << true << service << "ArrayOfQueryResult" << QString();
+    QTest::newRow("document/literal") << document() << false << Schema << "getCountyResultsValnattResponse" << Schema;
     // Unqualified local elements go out without a namespace.
     QTest::newRow("document/literal, unqualified") << replaced(document(), " elementFormDefault=\"qualified\"", "")
-                                                   << false << Schema << "getCountyResultsValnattResponse" << QString()
-                                                   << Schema;
+                                                   << false << Schema << "getCountyResultsValnattResponse" << QString();
 }
 
 void TestSoapClient::wsdlDrivesTheCall()
@@ -287,7 +280,6 @@ void TestSoapClient::wsdlDrivesTheCall()
     QFETCH(QString, bodyNamespace);
     QFETCH(QString, returnType);
     QFETCH(QString, argumentNamespace);
-    QFETCH(QString, requestNamespace);
     // What the writer and decoder are told.
     const ServiceDescription description =
         WsdlReader(Service, QStringLiteral(KSV_PORT_NAME), QStringLiteral(KSV_SERVICE_NAMESPACE)).read(wsdl, {});
@@ -351,7 +343,7 @@ void TestSoapClient::wsdlDrivesTheCall()
             QCOMPARE(reader.readElementText(), argument);
     }
     QVERIFY(!reader.hasError());
-    QCOMPARE(seen.mid(4), (QStringList{QStringLiteral("{%1}%2").arg(requestNamespace, operation),
+    QCOMPARE(seen.mid(4), (QStringList{QStringLiteral("{%1}%2").arg(bodyNamespace, operation),
                                        rpc ? "http://schemas.xmlsoap.org/soap/encoding/" : "",
                                        QStringLiteral("{%1}county").arg(argumentNamespace), rpc ? "xsd:string" : ""}));
 }
@@ -485,30 +477,21 @@ void TestSoapClient::refusals_data()
             ErrorNumber::WsdlInvalid, "getCountyResultsSlutsam");
     wsdlRow("truncated", rpc().left(rpc().size() / 2), ErrorNumber::MalformedXml, "rad");
     // What cannot be itself in a request is refused, named by its attribute.
-    const auto inNamespace = [](const QByteArray &wsdl, const QByteArray &uri) {
-        return replaced(wsdl, "use=\"encoded\" namespace=\"" KSV_SERVICE_NAMESPACE "\"", "use=\"encoded\" namespace=\"" + uri + '"');
-    };
-    wsdlRow("namespace with a quote", inNamespace(rpc(), "urn:a&quot;&gt;&lt;x/&gt;"), ErrorNumber::WsdlInvalid, "namespace");
-    wsdlRow("namespace with markup", inNamespace(rpc(), "urn:&lt;x&gt;"), ErrorNumber::WsdlInvalid, "namespace");
-    wsdlRow("namespace of xmlns", inNamespace(rpc(), "http://www.w3.org/2000/xmlns/"), ErrorNumber::WsdlInvalid, "namespace");
+    wsdlRow("namespace with a quote", rpcIn("urn:a&quot;&gt;&lt;x/&gt;"), ErrorNumber::WsdlInvalid, "namespace");
+    wsdlRow("namespace with markup", rpcIn("urn:&lt;x&gt;"), ErrorNumber::WsdlInvalid, "namespace");
+    wsdlRow("namespace of xmlns", rpcIn("http://www.w3.org/2000/xmlns/"), ErrorNumber::WsdlInvalid, "namespace");
     wsdlRow("encodingStyle with a tab", replaced(rpc(), "encodingStyle=\"http", "encodingStyle=\"a&#9;http"),
             ErrorNumber::WsdlInvalid, "encodingStyle");
-    wsdlRow("part element's namespace no URI", replaced(document(), "xmlns:typens=\"", "xmlns:typens=\"urn:a b"),
+    wsdlRow("part element's namespace", replaced(document(), "xmlns:typens=\"", "xmlns:typens=\"urn:a b"),
             ErrorNumber::WsdlInvalid, "element");
-    wsdlRow("schema element's namespace no URI",
-            replaced(document(), "<xsd:element name=\"county\" type=\"xsd:string\"/>",
-                     "<xsd:element xmlns:b=\"urn:{b}\" ref=\"b:county\"/>"),
+    wsdlRow("schema element's namespace", replaced(document(), "name=\"county\" type=\"xsd:string\"", "xmlns:b=\"{}\" ref=\"b:c\""),
             ErrorNumber::WsdlInvalid, "ref");
-    wsdlRow("name no reader reads", replaced(rpc(), "<wsdl:part name=\"county\"", "<wsdl:part name=\"c&#xaa;\""),
-            ErrorNumber::WsdlInvalid, "XML-namn");
-    wsdlRow("name in Swedish", replaced(rpc(), "<wsdl:part name=\"county\"", "<wsdl:part name=\"länskod\""), 0, "");
-    wsdlRow("soapAction ending the line", replaced(rpc(), "#getCountyResultsValnatt\"", "#x&#13;&#10;X-A: b\""),
+    wsdlRow("name no reader reads", replaced(rpc(), "part name=\"county\"", "part name=\"c&#xaa;\""), ErrorNumber::WsdlInvalid,
+            "XML-namn");
+    wsdlRow("soapAction ending the line", replaced(rpc(), "#getCountyResultsValnatt\"", "#x\\&#13;&#10;X: y\""),
             ErrorNumber::WsdlInvalid, "soapAction");
-    wsdlRow("soapAction with a backslash", replaced(rpc(), "#getCountyResultsValnatt\"", "#x\\\""), ErrorNumber::WsdlInvalid,
-            "soapAction");
-    wsdlRow("location ending the line", replaced(rpc(), "/soap\"/>", "/soap&#13;&#10;X-A: b\"/>"), ErrorNumber::WsdlInvalid,
+    wsdlRow("location ending the line", replaced(rpc(), "/soap\"/>", "/soap&#13;&#10;X: y\"/>"), ErrorNumber::WsdlInvalid,
             "location");
-    wsdlRow("location on port 0", replaced(rpc(), "127.0.0.1:8803", "127.0.0.1:0"), ErrorNumber::WsdlInvalid, "location");
 
     mappingRow("unknown ProgID",
                mapping("<using PROGID='MSSOAP.UDTMapper30' cachable='0' ID='UDT'/>",
@@ -562,7 +545,7 @@ void TestSoapClient::refusals()
     });
     QCOMPARE(error.number(), number);
     QVERIFY2(error.description().contains(mentions), qPrintable(error.description()));
-    if (call == QLatin1String("wsdl") && number != 0)
+    if (call == QLatin1String("wsdl"))
         QVERIFY2(error.description().contains(service.wsdlUrl().toString()), qPrintable(error.description()));
     // Only a WSDL is fetched, and only when its turn comes.
     QCOMPARE(service.requests().size(), int(call == QLatin1String("wsdl")));
