@@ -128,15 +128,15 @@ QByteArray bigBody(qsizetype size)
     return body;
 }
 
-// A certificate for 127.0.0.1 (P-256, self-signed, valid from 2000 to 9999) that only these tests trust.
+// A certificate for localhost alone (P-256, self-signed, valid from 2000 to 9999) that only these tests trust.
 const QByteArray TestCertificate = "-----BEGIN CERTIFICATE-----\n"
-    "MIIBXTCCAQKgAwIBAgIBATAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAkxMjcuMC4w\nLjEwIBcNMDAwMTAxMDAwMDAwWhgPOTk5OTEyMzEyMzU5NTlaMBQxEjAQBgNVBAMM\n"
-    "CTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABB8TwUfhiyVMsSzc\nk8xkx2syUmlYMSaCUMibvePwxEELzEpWWgh9emishIRts0Yq5bleUs2kCk3fHz3r\n"
-    "De9/dtmjQzBBMA8GA1UdEQQIMAaHBH8AAAEwDwYDVR0TAQH/BAUwAwEB/zAdBgNV\nHQ4EFgQU1BFrjYZJqIgVOLJIgTNj8QD7OmMwCgYIKoZIzj0EAwIDSQAwRgIhAK8Q\n"
-    "EZgWcn7qT9lo3ylez8/WZIC+K303RlGhJSCdh3k6AiEAsAQCV/iRPaZLJ+vSihP8\nc1eo4NphiHCjTOtpDB0Ay8w=\n-----END CERTIFICATE-----\n";
+    "MIIBYjCCAQegAwIBAgIBATAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAlsb2NhbGhv\nc3QwIBcNMDAwMTAxMDAwMDAwWhgPOTk5OTEyMzEyMzU5NTlaMBQxEjAQBgNVBAMM\n"
+    "CWxvY2FsaG9zdDBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABOje+Eb5UndvHgER\n4PYKkSvqwWfAXNhXnoGEsHZCftQ45A5aAAxeybosxwhPlyb1O9YzK5DKDBFKqv7a\n"
+    "7htGjYWjSDBGMBQGA1UdEQQNMAuCCWxvY2FsaG9zdDAPBgNVHRMBAf8EBTADAQH/\nMB0GA1UdDgQWBBQ8jx0fTWhK3Sz0Qf/F7eIxkgSemzAKBggqhkjOPQQDAgNJADBG\n"
+    "AiEA4fXuSEghr3mzYQH/CYhFymRNkKa08KWFb3xkv9OghSMCIQD2eIoCYM1VrbjZ\nLsWfr5HfkGE/501X+9ff3GzN3Gpk+g==\n-----END CERTIFICATE-----\n";
 const QByteArray TestKey = "-----BEGIN PRIVATE KEY-----\n"
-    "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgiz96Q9JNioxu8nWP\n6MY4lA7pHjVRX2RTFp1XOBFBssShRANCAAQfE8FH4YslTLEs3JPMZMdrMlJpWDEm\n"
-    "glDIm73j8MRBC8xKVloIfXporISEbbNGKuW5XlLNpApN3x896w3vf3bZ\n-----END PRIVATE KEY-----\n";
+    "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQg74gfdVMpSPREnkcS\nz8K2U+Wl64W9fuoXVkJlZI2JbyWhRANCAATo3vhG+VJ3bx4BEeD2CpEr6sFnwFzY\n"
+    "V56BhLB2Qn7UOOQOWgAMXsm6LMcIT5cm9TvWMyuQygwRSqr+2u4bRo2F\n-----END PRIVATE KEY-----\n";
 
 // What the canned server cannot send, played to each connection on 127.0.0.1 in turn once its
 // request has come: these bytes (over TLS if asked), then afterTls outside TLS, then a close
@@ -165,7 +165,7 @@ public:
         m_stop = true;
         m_thread->wait();
     }
-    QUrl url() const { return QUrl(QStringLiteral("%1://127.0.0.1:%2/x").arg(m_reply.tls ? "https" : "http").arg(m_port)); }
+    QUrl url() const { return QUrl(QStringLiteral("%1://localhost:%2/x").arg(m_reply.tls ? "https" : "http").arg(m_port)); }
 
 private:
     struct Listener : QTcpServer
