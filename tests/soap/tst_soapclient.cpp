@@ -14,13 +14,21 @@
 
 #include "ksv_config.h"
 
+#include <QSemaphore>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QtEndian>
 #include <QTest>
 #include <QThread>
 #include <QXmlStreamReader>
 
+#include <sys/socket.h>
 #include <zlib.h>
+
+#include <atomic>
+#include <optional>
 
 using namespace soap;
 using testsupport::CannedReply;
@@ -78,6 +86,12 @@ QByteArray replaced(QByteArray text, const QByteArray &from, const QByteArray &t
     return text.replace(from, to);
 }
 
+// The rpc WSDL with every soap:body in that namespace, written as it stands in the document.
+QByteArray rpcIn(const QByteArray &bodyNamespace)
+{
+    return replaced(rpc(), " namespace=\"" KSV_SERVICE_NAMESPACE "\"", " namespace=\"" + bodyNamespace + '"');
+}
+
 struct RecordingSink : public BodySink
 {
     void begin(const HttpResponseHead &) override { ++begins; }
@@ -114,6 +128,87 @@ QByteArray bigBody(qsizetype size)
     return body;
 }
 
+// A certificate for localhost alone (P-256, self-signed, valid from 2000 to 9999) that only these tests trust.
+const QByteArray TestCertificate = "-----BEGIN CERTIFICATE-----\n"
+    "MIIBYjCCAQegAwIBAgIBATAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAlsb2NhbGhv\nc3QwIBcNMDAwMTAxMDAwMDAwWhgPOTk5OTEyMzEyMzU5NTlaMBQxEjAQBgNVBAMM\n"
+    "CWxvY2FsaG9zdDBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABOje+Eb5UndvHgER\n4PYKkSvqwWfAXNhXnoGEsHZCftQ45A5aAAxeybosxwhPlyb1O9YzK5DKDBFKqv7a\n"
+    "7htGjYWjSDBGMBQGA1UdEQQNMAuCCWxvY2FsaG9zdDAPBgNVHRMBAf8EBTADAQH/\nMB0GA1UdDgQWBBQ8jx0fTWhK3Sz0Qf/F7eIxkgSemzAKBggqhkjOPQQDAgNJADBG\n"
+    "AiEA4fXuSEghr3mzYQH/CYhFymRNkKa08KWFb3xkv9OghSMCIQD2eIoCYM1VrbjZ\nLsWfr5HfkGE/501X+9ff3GzN3Gpk+g==\n-----END CERTIFICATE-----\n";
+const QByteArray TestKey = "-----BEGIN PRIVATE KEY-----\n"
+    "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQg74gfdVMpSPREnkcS\nz8K2U+Wl64W9fuoXVkJlZI2JbyWhRANCAATo3vhG+VJ3bx4BEeD2CpEr6sFnwFzY\n"
+    "V56BhLB2Qn7UOOQOWgAMXsm6LMcIT5cm9TvWMyuQygwRSqr+2u4bRo2F\n-----END PRIVATE KEY-----\n";
+
+// What the canned server cannot send, played to each connection on 127.0.0.1 in turn once its
+// request has come: these bytes (over TLS if asked), then afterTls outside TLS, then a close
+// unless keepOpen (then the client's own close is waited for).
+struct RawReply
+{
+    QByteArray bytes;
+    bool tls = false;
+    QByteArray afterTls;
+    bool keepOpen = false;
+};
+
+class RawServer
+{
+public:
+    explicit RawServer(const RawReply &reply)
+        : m_reply(reply)
+    {
+        QSemaphore listening;
+        m_thread.reset(QThread::create([this, &listening] { serve(listening); }));
+        m_thread->start();
+        listening.acquire();
+    }
+    ~RawServer()
+    {
+        m_stop = true;
+        m_thread->wait();
+    }
+    QUrl url() const { return QUrl(QStringLiteral("%1://localhost:%2/x").arg(m_reply.tls ? "https" : "http").arg(m_port)); }
+
+private:
+    struct Listener : QTcpServer
+    {
+        void incomingConnection(qintptr descriptor) override { next = descriptor; }
+        qintptr next = -1;
+    };
+
+    void serve(QSemaphore &listening)
+    {
+        Listener listener;
+        listener.listen(QHostAddress::LocalHost, 0);
+        m_port = listener.serverPort();
+        listening.release();
+        while (!m_stop) {
+            if (!listener.waitForNewConnection(50))
+                continue;
+            QSslSocket socket; // plain unless encrypted
+            socket.setSocketDescriptor(listener.next);
+            if (m_reply.tls) {
+                socket.setLocalCertificate(QSslCertificate(TestCertificate));
+                socket.setPrivateKey(QSslKey(TestKey, QSsl::Ec));
+                socket.startServerEncryption();
+            }
+            if ((m_reply.tls && !socket.waitForEncrypted(5000)) || (!socket.bytesAvailable() && !socket.waitForReadyRead(5000)))
+                continue;
+            socket.write(m_reply.bytes);
+            while (socket.bytesToWrite() + socket.encryptedBytesToWrite() > 0 && socket.waitForBytesWritten(5000)) {
+            }
+            ::send(int(listener.next), m_reply.afterTls.constData(), std::size_t(m_reply.afterTls.size()), MSG_NOSIGNAL);
+            if (!m_reply.keepOpen)
+                socket.disconnectFromHost();
+            if (socket.state() != QAbstractSocket::UnconnectedState)
+                socket.waitForDisconnected(5000);
+        }
+    }
+
+    const RawReply m_reply;
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_stop{false};
+    quint16 m_port = 0;
+};
+
 CannedReply inPieces(const QList<QByteArray> &pieces, int delayMs, bool chunked = false)
 {
     CannedReply reply = CannedReply::ok({});
@@ -125,10 +220,13 @@ CannedReply inPieces(const QList<QByteArray> &pieces, int delayMs, bool chunked 
 
 } // namespace
 
+Q_DECLARE_METATYPE(RawReply)
+
 class TestSoapClient : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void exchanges_data();
     void exchanges();
     void wsdlDrivesTheCall_data();
@@ -144,6 +242,13 @@ private slots:
     void oversizedWsdlIsRefusedWhileReading();
 };
 
+void TestSoapClient::initTestCase()
+{
+    QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+    trusting.addCaCertificate(QSslCertificate(TestCertificate));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+}
+
 void TestSoapClient::wsdlDrivesTheCall_data()
 {
     QTest::addColumn<QByteArray>("wsdl"); // with the endpoint Endpoint
@@ -153,6 +258,9 @@ void TestSoapClient::wsdlDrivesTheCall_data()
     QTest::addColumn<QString>("argumentNamespace");
     const QString service = QStringLiteral(KSV_SERVICE_NAMESPACE);
     QTest::newRow("rpc/encoded") << rpc() << true << service << "ArrayOfQueryResult" << QString();
+    // A namespace's markup characters are escaped: the request says what the WSDL said.
+    QTest::newRow("rpc, & and ' in the namespace") << rpcIn("urn:x?a=1&amp;b='2'") << true << "urn:x?a=1&b='2'"
+                                                  << "ArrayOfQueryResult" << QString();
     // Prefixes are the document's own business: other names, same meaning.
     QByteArray renamed = rpc();
     renamed.replace("xmlns:tns=", "xmlns:svc=").replace("\"tns:", "\"svc:");
@@ -160,9 +268,12 @@ void TestSoapClient::wsdlDrivesTheCall_data()
     renamed.replace("wsdl:", "w:").replace("xmlns:wsdl=", "xmlns:w=");
     QTest::newRow("other prefixes") << renamed << true << service << "ArrayOfQueryResult" << QString();
     QTest::newRow("document/literal") << document() << false << Schema << "getCountyResultsValnattResponse" << Schema;
-    // Unqualified local elements go out without a namespace.
+    // Unqualified local elements go out without a namespace; one by reference in its own.
     QTest::newRow("document/literal, unqualified") << replaced(document(), " elementFormDefault=\"qualified\"", "")
                                                    << false << Schema << "getCountyResultsValnattResponse" << QString();
+    QTest::newRow("document/literal, by reference") << replaced(document(), "name=\"county\" type=\"xsd:string\"",
+                                                                "xmlns:o=\"urn:o\" ref=\"o:county\"")
+                                                    << false << Schema << "getCountyResultsValnattResponse" << "urn:o";
 }
 
 void TestSoapClient::wsdlDrivesTheCall()
@@ -199,8 +310,8 @@ void TestSoapClient::wsdlDrivesTheCall()
     initialise(client, service.wsdlUrl());
     auto factory = std::make_shared<TestFactory>();
     client.setClientProperty(QStringLiteral("GCTMObjectFactory"), factory);
-    // Markup, entities, non-ASCII and blanks go out as the argument's text, and nothing else.
-    const QString argument = QStringLiteral(" Västerås </county><x/> &amp; '\" €");
+    // Markup, entities, non-ASCII, blanks and line ends go out as the argument's text, and nothing else.
+    const QString argument = QStringLiteral(" Västerås\r\n</county><x/> &amp; '\" €\t");
     QString argumentCopy = argument;
     const soap::Variant answer = client.invoke(operation, argumentCopy);
     QCOMPARE(argumentCopy, argument);
@@ -226,6 +337,8 @@ void TestSoapClient::wsdlDrivesTheCall()
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement)
             continue;
+        if (seen.isEmpty()) // the Envelope binds the prefix of xsi:type's value
+            QCOMPARE(reader.namespaceDeclarations().contains({QStringLiteral("xsd"), QStringLiteral("http://www.w3.org/2001/XMLSchema")}), rpc);
         const bool wrapper = reader.name() == operation;
         seen << QStringLiteral("{%1}%2").arg(reader.namespaceUri(), reader.name())
              << reader.attributes()
@@ -235,7 +348,7 @@ void TestSoapClient::wsdlDrivesTheCall()
             QCOMPARE(reader.readElementText(), argument);
     }
     QVERIFY(!reader.hasError());
-    QCOMPARE(seen.mid(4), (QStringList{QStringLiteral("{%1}%2").arg(rpc ? KSV_SERVICE_NAMESPACE : Schema, operation),
+    QCOMPARE(seen.mid(4), (QStringList{QStringLiteral("{%1}%2").arg(bodyNamespace, operation),
                                        rpc ? "http://schemas.xmlsoap.org/soap/encoding/" : "",
                                        QStringLiteral("{%1}county").arg(argumentNamespace), rpc ? "xsd:string" : ""}));
 }
@@ -368,6 +481,26 @@ void TestSoapClient::refusals_data()
             replaced(rpc(), "name=\"getCountyResultsSlutsam\" parameterOrder", "name=\"Other\" parameterOrder"),
             ErrorNumber::WsdlInvalid, "getCountyResultsSlutsam");
     wsdlRow("truncated", rpc().left(rpc().size() / 2), ErrorNumber::MalformedXml, "rad");
+    // What cannot be itself in a request is refused, named by its attribute.
+    wsdlRow("namespace with a quote", rpcIn("urn:a&quot;&gt;&lt;x/&gt;"), ErrorNumber::WsdlInvalid, "namespace");
+    wsdlRow("namespace with markup", rpcIn("urn:&lt;x&gt;"), ErrorNumber::WsdlInvalid, "namespace");
+    wsdlRow("namespace of xmlns", rpcIn("http://www.w3.org/2000/xmlns/"), ErrorNumber::WsdlInvalid, "namespace");
+    wsdlRow("encodingStyle with a tab", replaced(rpc(), "encodingStyle=\"http", "encodingStyle=\"a&#9;http"),
+            ErrorNumber::WsdlInvalid, "encodingStyle");
+    wsdlRow("part element's namespace", replaced(document(), "xmlns:typens=\"", "xmlns:typens=\"urn:a b"),
+            ErrorNumber::WsdlInvalid, "element");
+    wsdlRow("schema element's namespace", replaced(document(), "name=\"county\" type=\"xsd:string\"", "xmlns:b=\"{}\" ref=\"b:c\""),
+            ErrorNumber::WsdlInvalid, "ref");
+    wsdlRow("namespace with a bad escape", rpcIn("urn:a%zz"), ErrorNumber::WsdlInvalid, "namespace");
+    wsdlRow("name no reader reads", replaced(rpc(), "part name=\"county\"", "part name=\"c&#xaa;\""), ErrorNumber::WsdlInvalid,
+            "XML-namn");
+    wsdlRow("name starting with a digit", replaced(rpc(), "part name=\"county\"", "part name=\"1c\""), ErrorNumber::WsdlInvalid,
+            "XML-namn");
+    wsdlRow("name in Swedish", replaced(rpc(), "part name=\"county\"", "part name=\"länskod\""), 0, "");
+    wsdlRow("soapAction ending the line", replaced(rpc(), "#getCountyResultsValnatt\"", "#x\\&#13;&#10;X: y\""),
+            ErrorNumber::WsdlInvalid, "soapAction");
+    wsdlRow("location ending the line", replaced(rpc(), "/soap\"/>", "/soap&#13;&#10;X: y\"/>"), ErrorNumber::WsdlInvalid,
+            "location");
 
     mappingRow("unknown ProgID",
                mapping("<using PROGID='MSSOAP.UDTMapper30' cachable='0' ID='UDT'/>",
@@ -421,7 +554,7 @@ void TestSoapClient::refusals()
     });
     QCOMPARE(error.number(), number);
     QVERIFY2(error.description().contains(mentions), qPrintable(error.description()));
-    if (call == QLatin1String("wsdl"))
+    if (call == QLatin1String("wsdl") && number != 0)
         QVERIFY2(error.description().contains(service.wsdlUrl().toString()), qPrintable(error.description()));
     // Only a WSDL is fetched, and only when its turn comes.
     QCOMPARE(service.requests().size(), int(call == QLatin1String("wsdl")));
@@ -523,14 +656,19 @@ void TestSoapClient::mappingTypesInOrderWithNodesThatOutliveIt()
 
 void TestSoapClient::exchanges_data()
 {
-    // The request goes to `url` (a path on the test server, or a whole URL); the answer's body on
-    // success, or the error's number and a part of its description ("@" stands for the URL).
+    // The request goes to `url` (a path on the test server, or a whole URL), or to a raw server
+    // when `raw` has bytes; the answer's body on success, or the error's number and a part of its
+    // description ("@" stands for the URL).
     QTest::addColumn<QString>("url");
     QTest::addColumn<Routes>("routes");
+    QTest::addColumn<RawReply>("raw");
     QTest::addColumn<int>("number"); // 0: success
     QTest::addColumn<QByteArray>("expected");
     const auto row = [](const char *name, const QString &url, const Routes &routes, int number, const QByteArray &expected) {
-        QTest::newRow(name) << url << routes << number << expected;
+        QTest::newRow(name) << url << routes << RawReply() << number << expected;
+    };
+    const auto rawRow = [](const char *name, const RawReply &raw, int number, const QByteArray &expected) {
+        QTest::newRow(name) << QString() << Routes() << raw << number << expected;
     };
     const auto at = [](const CannedReply &reply) { return Routes{{"/x", reply}}; };
 
@@ -555,6 +693,17 @@ void TestSoapClient::exchanges_data()
     row("redirect loop", "/r", {{"/r", CannedReply::redirect(302, "/r")}}, ErrorNumber::UnsafeRedirect, "@");
     row("redirect off HTTP", "/r", {{"/r", CannedReply::redirect(302, "file:///etc/passwd")}}, ErrorNumber::UnsafeRedirect,
         "file:///etc/passwd");
+    // A body that ends with the connection: all of it, however much the client has not read yet.
+    const QByteArray untilClosed = "HTTP/1.1 200 OK\r\n\r\n" + bigBody(64 * 1024);
+    rawRow("closed after the whole answer", {untilClosed}, 0, bigBody(64 * 1024));
+    rawRow("TLS, closed after the whole answer", {untilClosed, true}, 0, bigBody(64 * 1024));
+    // A record that does not decrypt is a failure, not the end of the body, whatever comes after.
+    rawRow("TLS broken after the answer", {"HTTP/1.1 200 OK\r\n\r\n<a/>", true, "garbage, not a TLS record", true},
+           ErrorNumber::TlsFailure, "@");
+    // What follows the last chunk is no answer: the connection goes, the next request takes a new one.
+    rawRow("bytes after the last chunk",
+           {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\n<a/>\r\n0\r\n\r\nHTTP/1.1 200 OK\r\n", false, {}, true},
+           0, "<a/>");
     CannedReply cut = CannedReply::ok("<Envelope><Body>");
     cut.closeMidAnswer = true;
     row("closed mid-answer", "/x", at(cut), ErrorNumber::ConnectionClosed, "@");
@@ -592,31 +741,39 @@ void TestSoapClient::exchanges()
 {
     QFETCH(QString, url);
     QFETCH(Routes, routes);
+    QFETCH(RawReply, raw);
     QFETCH(int, number);
     QFETCH(QByteArray, expected);
     TestHttpServer server;
     for (const auto &route : routes)
         server.setReply(route.first, route.second);
-    const QUrl target = url.startsWith(QLatin1Char('/')) ? server.url(url.toLatin1()) : QUrl(url);
+    std::optional<RawServer> rawServer;
+    if (!raw.bytes.isEmpty())
+        rawServer.emplace(raw);
+    const QUrl target = rawServer ? rawServer->url() : url.startsWith(QLatin1Char('/')) ? server.url(url.toLatin1()) : QUrl(url);
     HttpTransport transport(limitsOf(5000, 4 * 1024 * 1024));
     RecordingSink sink;
     QElapsedTimer clock;
     clock.start();
     try {
-        const HttpResponseHead head = transport.exchange(get(target), sink);
-        QCOMPARE(number, 0);
-        QCOMPARE(head.status, routes.last().second.status);
-        QCOMPARE(head.url, server.url(routes.last().first));
-        QCOMPARE(sink.begins, 1);
-        QVERIFY(sink.body == expected);
-        QVERIFY(server.requests().at(0).header("Accept-Encoding").contains("gzip"));
+        // Twice: what is kept of the first exchange must serve the second.
+        for (int round = 0; round < 2; ++round) {
+            sink = RecordingSink();
+            const HttpResponseHead head = transport.exchange(get(target), sink);
+            QCOMPARE(number, 0);
+            QCOMPARE(head.status, rawServer ? 200 : routes.last().second.status);
+            QCOMPARE(head.url, rawServer ? target : server.url(routes.last().first));
+            QCOMPARE(sink.begins, 1);
+            QVERIFY(sink.body == expected);
+        }
+        QVERIFY(rawServer || server.requests().at(0).header("Accept-Encoding").contains("gzip"));
     } catch (const RaisedError &error) {
         QCOMPARE(error.number(), number);
         const QString part = QString::fromUtf8(expected).replace(QLatin1Char('@'), target.toString());
         QVERIFY2(error.description().contains(part), qPrintable(error.description()));
     }
     QVERIFY(sink.body.size() <= transport.limits().maxAnswerSize);
-    QVERIFY(server.requests().size() <= 20); // a redirect loop ends
+    QVERIFY(server.requests().size() <= 40); // a redirect loop ends
     QVERIFY(clock.elapsed() < 5000);
 }
 
